@@ -1,4 +1,4 @@
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "config/LineList.h"
 #include "support/FileSizeLimit.h"
 
