@@ -1,9 +1,11 @@
 #include "camctl/FfmpegLog.h"
-#include "camctl/RtspClient.h"
+#include "camctl/MemoryBudgetPrivate.h"
+#include "camctl/CameraClientPrivate.h"
 #include "camctl/StreamEngine.h"
 #include "support/QuickTimings.h"
 #include "support/RtspSimProcess.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,6 +19,7 @@ private:
     {
         StreamTimings t = quickTimings();
         t.byteStallMs = 1500;  // an RTSP start takes a few round trips
+        t.pictureStallMs = 3000;
         return t;
     }
 
@@ -28,6 +31,8 @@ private Q_SLOTS:
         QTest::newRow("h264") << "h264" << "h264 704x576";
         QTest::newRow("h265") << "h265" << "hevc 704x576";
         QTest::newRow("motion-jpeg over rtp") << "mjpeg" << "mjpeg 704x576";
+        // Fisheye and panoramic cameras: no pixel cap, only the budget.
+        QTest::newRow("twelve megapixels") << "big" << "h264 4000x3000";
     }
     void showsPicturesAtDrawnSize()
     {
@@ -54,12 +59,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
         QTest::newRow("no video") << QStringList() << "audio" << "the camera sends no video";
-        QTest::newRow("unknown codec") << QStringList() << "vp8" << "unsupported video codec: vp8";
-        QTest::newRow("over the picture budget") << QStringList() << "big" << "pictures too large: 4000x3000";
+        QTest::newRow("unknown codec") << QStringList() << "vp8" << "unsupported video codec: VP8";
         QTest::newRow("wrong password") << QStringList{"--user", "ocel", "--password", "s3cret"} << "h264" << "401";
         QTest::newRow("silent server") << QStringList{"--fault", "silent"} << "h264" << "no data for 1500 ms";
-        QTest::newRow("not sdp") << QStringList{"--fault", "garbage-sdp"} << "h264" << "cannot open the stream: ";
+        QTest::newRow("not sdp") << QStringList{"--fault", "garbage-sdp"} << "h264" << "not a session description";
         QTest::newRow("rtp garbage") << QStringList{"--fault", "garbage-rtp"} << "h264" << "";
+        // Packets keep coming, so the camera is never silent; no picture ever forms.
+        QTest::newRow("undecodable slices") << QStringList{"--fault", "undecodable"} << "h264"
+                                            << "no picture for 3000 ms";
     }
     void badCameraIsRetriedWithBackoff()
     {
@@ -86,7 +93,25 @@ private Q_SLOTS:
         QVERIFY2(server.connections() <= 3 + elapsed / 160, qPrintable(QString::number(server.connections())));
         engine.stop();
         QVERIFY(!engine.isConnected());
-        QTRY_COMPARE_WITH_TIMEOUT(RtspClient::runningThreads(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(CameraClientPrivate::runningThreads(), 0, 5000);
+    }
+
+    // Its decoder's memory, read from the parameter set, does not fit: the
+    // camera is refused before anything is decoded.
+    void cameraPastTheMemoryBudgetIsRefused()
+    {
+        MemoryBudgetPrivate::setLimit(16 * 1024 * 1024);
+        const auto restore = qScopeGuard([] { MemoryBudgetPrivate::setLimit(0); });
+        RtspSimProcess server;
+        QVERIFY(server.isRunning());
+        StreamEngine engine;
+        engine.setTimings(timings());
+        QSignalSpy frames(&engine, &StreamEngine::frameReady);
+        engine.setUrl(server.url(QStringLiteral("big")));
+        QTRY_VERIFY_WITH_TIMEOUT(engine.stats().reconnects >= 1, 30000);
+        QVERIFY2(engine.stats().lastError.contains("memory budget"), qPrintable(engine.stats().lastError));
+        QCOMPARE(frames.size(), 0);
+        QCOMPARE(engine.stats().decodeErrors, 0u);
     }
 
     void comesBackWhenTheServerReturns()
@@ -105,14 +130,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 20000);
     }
 
-    // libavformat prints addresses as it was given them.
+    // Should an FFmpeg line ever name an address, its user information goes.
     void ffmpegLinesCarryNoCredentials_data()
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("watched address") << "[rtsp] rtsp://ocel:p%40ss@cam/x failed"
-                                         << "[rtsp] rtsp://***@cam/x failed";
-        QTest::newRow("watched password, decoded") << "auth p@ss rejected" << "auth *** rejected";
+        QTest::newRow("address with a password") << "[rtsp] rtsp://ocel:p%40ss@cam/x failed"
+                                                 << "[rtsp] rtsp://***@cam/x failed";
         QTest::newRow("any other address") << "opening rtsp://u:v@10.0.0.9:554/s" << "opening rtsp://***@10.0.0.9:554/s";
         QTest::newRow("no address") << "decode_slice_header error" << "decode_slice_header error";
     }
@@ -120,7 +144,6 @@ private Q_SLOTS:
     {
         QFETCH(QString, line);
         QFETCH(QString, expected);
-        const FfmpegLog::Watch watch(QUrl(QStringLiteral("rtsp://ocel:p%40ss@cam/x")));
         QCOMPARE(FfmpegLog::masked(line), expected);
     }
 };

@@ -1,5 +1,6 @@
 #include "base/Errors.h"
 #include "camctl/SnapshotFetcher.h"
+#include "camctl/UrlCredentials.h"
 #include "base/SnapshotNaming.h"
 
 #include <QBuffer>
@@ -94,7 +95,7 @@ private Q_SLOTS:
 
     void displayAddressHidesCredentials()
     {
-        const QString shown = SnapshotFetcher::displayAddress(QStringLiteral("http://admin:secret@127.0.0.1:81/x.cgi?a=1"));
+        const QString shown = UrlCredentials::displayUrl(QUrl(QStringLiteral("http://admin:secret@127.0.0.1:81/x.cgi?a=1")));
         QVERIFY(!shown.contains(QLatin1String("secret")));
         QVERIFY(!shown.contains(QLatin1String("admin")));
         QVERIFY(shown.contains(QLatin1String("127.0.0.1:81/x.cgi")));
