@@ -12,17 +12,29 @@ constexpr int kMaxFrames = 100000000;
 
 QString probeUsage()
 {
-    return QStringLiteral("usage: ocellane-probe [--frames N] [--seconds S] [--size WxH] URL");
+    return QStringLiteral("usage: ocellane-probe [--frames N] [--seconds S] [--size WxH] URL\n"
+                          "       ocellane-probe --discover [HOST[:PORT]]\n"
+                          "       ocellane-probe --onvif http://user:password@HOST[:PORT]");
 }
 
 std::optional<ProbeOptions> parseProbeArguments(const QStringList &args, QString *error)
 {
     ProbeOptions options;
+    bool streamOption = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
+        if (arg == QLatin1String("--discover") || arg == QLatin1String("--onvif")) {
+            if (options.mode != ProbeMode::Stream) {
+                *error = QStringLiteral("--discover and --onvif go alone");
+                return std::nullopt;
+            }
+            options.mode = arg == QLatin1String("--discover") ? ProbeMode::Discover : ProbeMode::Onvif;
+            continue;
+        }
         const bool takesValue = arg == QLatin1String("--frames") || arg == QLatin1String("--seconds")
                                 || arg == QLatin1String("--size");
         if (takesValue) {
+            streamOption = true;
             if (i + 1 >= args.size()) {
                 *error = arg + QStringLiteral(" needs a value");
                 return std::nullopt;
@@ -55,6 +67,12 @@ std::optional<ProbeOptions> parseProbeArguments(const QStringList &args, QString
             return std::nullopt;
         }
     }
+    if (options.mode != ProbeMode::Stream && streamOption) {
+        *error = QStringLiteral("--frames, --seconds and --size are for a stream");
+        return std::nullopt;
+    }
+    if (options.mode == ProbeMode::Discover)
+        return options;
     if (options.url.trimmed().isEmpty()) {
         *error = QStringLiteral("no address");
         return std::nullopt;

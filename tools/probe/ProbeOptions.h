@@ -7,12 +7,17 @@
 #include <optional>
 
 // ocellane-probe [--frames N] [--seconds S] [--size WxH] URL
+// ocellane-probe --discover [HOST[:PORT]]
+// ocellane-probe --onvif http://user:password@HOST[:PORT]
+enum class ProbeMode { Stream, Discover, Onvif };
+
 struct ProbeOptions
 {
+    ProbeMode mode = ProbeMode::Stream;
     int frames = 10;
     double seconds = 10;
     QSize size;  // invalid: decode full size
-    QString url;
+    QString url;  // for --discover, the one host to ask (empty: multicast)
 };
 
 QString probeUsage();
