@@ -5,6 +5,7 @@
 #include "support/JpegFixture.h"
 #include "support/OnvifReplies.h"
 #include "support/RtspSimProcess.h"
+#include "support/OnvifSimProcess.h"
 #include "support/ScriptedHttpServer.h"
 
 #include <QNetworkDatagram>
@@ -72,6 +73,9 @@ private Q_SLOTS:
     void rtspCamera();
     void onvifDevicePrinted();
     void discoverExitsOneWhenNoneAnswers_data();
+    void onvifAgainstTheTestDevice_data();
+    void onvifAgainstTheTestDevice();
+    void discoverFindsTheTestDevice();
     void discoverExitsOneWhenNoneAnswers();
 };
 
@@ -309,6 +313,59 @@ void TestProbe::discoverExitsOneWhenNoneAnswers()
         QCOMPARE(run.lines.constFirst(), QStringLiteral("device http://192.0.2.4/onvif/device_service maker \"Acme\" model \"\" name \"\""));
     else
         QVERIFY(run.errors.contains(QLatin1String("no device answered")));
+}
+
+// The ONVIF test device, well and with each fault: a clear line either way,
+// the password in none.
+void TestProbe::onvifAgainstTheTestDevice_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a good device") << "" << 0 << "sub-stream rtsp://127.0.0.1:8554/sub1";
+    QTest::newRow("reports another host") << "other-host" << 0 << "stream rtsp://127.0.0.1:8554/main";
+    QTest::newRow("reports port 80 for RTSP") << "port80" << 0 << "stream rtsp://127.0.0.1:554/main";
+    QTest::newRow("clock hours off") << "clock" << 0 << "3 h ahead";
+    QTest::newRow("never answers") << "silent" << 1 << "device_service";
+    QTest::newRow("answers too late") << "slow" << 1 << "device_service";
+    QTest::newRow("SOAP fault") << "soap-fault" << 1 << "fault";
+    QTest::newRow("refuses the user") << "not-authorized" << 1 << "refused the user name or password";
+    QTest::newRow("megabytes of XML") << "huge" << 1 << "larger than";
+    QTest::newRow("XML thousands deep") << "deep" << 1 << "deep";
+    QTest::newRow("no profile") << "no-profile" << 1 << "no video profile";
+    QTest::newRow("audio only") << "audio-only" << 1 << "no video profile";
+}
+
+void TestProbe::onvifAgainstTheTestDevice()
+{
+    QFETCH(QString, fault);
+    QStringList args{"--user", "operator", "--password", "Hush-9"};
+    if (!fault.isEmpty())
+        args << "--fault" << fault;
+    OnvifSimProcess device(args);
+    QVERIFY(device.isRunning());
+    const Run run = runProbe({"--onvif", QStringLiteral("http://operator:Hush-9@127.0.0.1:%1").arg(device.port())});
+    QTEST(run.exitCode, "exitCode");
+    const QString all = run.lines.join('\n') + run.errors;
+    QFETCH(QString, said);
+    QVERIFY2(all.contains(said), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("Hush-9")) && !all.contains(QStringLiteral("SHVzaC05")), qPrintable(all));
+}
+
+void TestProbe::discoverFindsTheTestDevice()
+{
+    quint16 discoveryPort = 0;
+    {
+        QUdpSocket free;
+        QVERIFY(free.bind(QHostAddress::LocalHost, 0));
+        discoveryPort = free.localPort();
+    }
+    OnvifSimProcess device({"--discovery-port", QString::number(discoveryPort)});
+    QVERIFY(device.isRunning());
+    const Run run = runProbe({"--discover", QStringLiteral("127.0.0.1:%1").arg(discoveryPort)});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.lines.value(0).section(' ', 0, 1),
+             QStringLiteral("device http://127.0.0.1:%1/onvif/device_service").arg(device.port()));
 }
 
 QTEST_GUILESS_MAIN(TestProbe)
